@@ -216,6 +216,14 @@ bool UIStepRunner::dismissPopUp() {
   return false;
 }
 
+bool UIStepRunner::showsPopUpToDismiss() const {
+  const auto window = ui::Application::shared().keyWindow();
+  for (const auto& text : popUps_) {
+    if (locate(window, text)) return true;
+  }
+  return false;
+}
+
 void UIStepRunner::keepDismissing() {
   // Nothing to look out for: the loop is not woken for it.
   if (popUps_.empty()) return;

@@ -38,6 +38,10 @@ class UIStepRunner {
   UIStepRunner(std::vector<UIStep> steps, double pause = 0.8, double patience = 15);
   void start(Completion completion);
 
+  // Whether a pop-up of a `maybe:` step done so far shows now: the runner dismisses it at its next
+  // look, so the screen is not as the steps leave it yet.
+  bool showsPopUpToDismiss() const;
+
   // Taps the topmost visible view of the key window that shows `text` (as above); false when none
   // does.
   static bool tapText(const std::string& text);

@@ -365,21 +365,26 @@ int run(int argc, char** argv) {
     if (options->demo) demo.report();
     foundation::RunLoop::main().stop();
   };
+  std::unique_ptr<UIStepRunner> steps;
   // A screenshot shows the screen at rest: on a busy machine an answer or an animation may still
-  // be on its way when the time given is up, so it waits for them too, bounded.
+  // be on its way when the time given is up, so it waits for them too, bounded; and for a pop-up
+  // that came late and that the steps dismiss.
   auto finish = [&] {
     if (!options->screenshot) return writeAndStop();
-    whenScreenAtRest(kScreenshotSettleSeconds, [&](bool atRest) {
-      if (!atRest) {
-        // Said, so that a picture that differs from another is not taken for a drawing fault.
-        std::cout << "merchant-app: the screen was not at rest after " << kScreenshotSettleSeconds
-                  << " s more (an answer or an animation still under way); the screenshot shows it as it is" << std::endl;
-      }
-      writeAndStop();
-    });
+    whenScreenAtRest(
+        kScreenshotSettleSeconds,
+        [&](bool atRest) {
+          if (!atRest) {
+            // Said, so that a picture that differs from another is not taken for a drawing fault.
+            std::cout << "merchant-app: the screen was not at rest after " << kScreenshotSettleSeconds
+                      << " s more (an answer, an animation or a pop-up still under way); the screenshot shows it as it is"
+                      << std::endl;
+          }
+          writeAndStop();
+        },
+        [&steps] { return !steps || !steps->showsPopUpToDismiss(); });
   };
   // Steps first; the time given counts from the last one.
-  std::unique_ptr<UIStepRunner> steps;
   if (!options->steps.empty()) {
     if (!seconds) seconds = kScreenshotSeconds;
     steps = std::make_unique<UIStepRunner>(options->steps);

@@ -9,9 +9,10 @@
 # the same on any day, in any time zone and language.
 # --check renders into a scratch folder, reports whether every screen was reached and is its own,
 # and compares each picture with the tracked one in docs/screenshots/ (the test suite runs it
-# that way): a picture that differs is named, and the run fails.
+# that way): a picture that differs is named, and the run fails; it is kept, with its run's
+# output, in the folder --keep names (else a new one under the temporary folder), which is said.
 #
-#   tools/screenshots.sh [--check] [--app PATH] [--out DIR] [--only NAME] [--date DATE]
+#   tools/screenshots.sh [--check] [--keep DIR] [--app PATH] [--out DIR] [--only NAME] [--date DATE]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The language the application takes from the environment (its steps tap amounts such as "$1,842.50").
@@ -24,15 +25,17 @@ tracked=docs/screenshots
 # The demo's day: its bookings, vouchers, reviews and reports are dated from it.
 date=2026-12-10T10:00:00Z
 check=0
+keep=""
 only=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=1 ;;
+    --keep) keep="$2"; shift ;;
     --app) app="$2"; shift ;;
     --out) out="$2"; shift ;;
     --only) only="$2"; shift ;;
     --date) date="$2"; shift ;;
-    *) echo "usage: $0 [--check] [--app PATH] [--out DIR] [--only NAME] [--date DATE]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--check] [--keep DIR] [--app PATH] [--out DIR] [--only NAME] [--date DATE]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -172,7 +175,17 @@ fi
 # the check makes its own the same way before it compares.
 if command -v pngquant >/dev/null; then
   # Only this run's pictures: an optimised one made smaller again changes.
-  for f in "$out"/*${only:+-$only}.png; do pngquant --force --skip-if-larger --quality 50-80 --speed 1 --strip --output "$f" "$f" || true; done
+  # It leaves a picture as it is when the result would be larger (98) or worse than asked (99),
+  # as it did the tracked one; any other failure leaves a picture that is not the tracked one's
+  # kind, and is said as such, not as a picture that differs.
+  for f in "$out"/*${only:+-$only}.png; do
+    status=0
+    pngquant --force --skip-if-larger --quality 50-80 --speed 1 --strip --output "$f" "$f" || status=$?
+    if [ "$status" != 0 ] && [ "$status" != 98 ] && [ "$status" != 99 ]; then
+      echo "screenshots: pngquant failed on $(basename "$f") (exit status $status)" >&2
+      exit 1
+    fi
+  done
 elif [ "$check" = 0 ]; then
   echo "screenshots: pngquant is not installed; the pictures are not optimised" >&2
 else
@@ -186,6 +199,19 @@ if [ "$check" = 1 ]; then
   done
   if [ ${#differ[@]} -gt 0 ]; then
     echo "screenshots: these pictures differ from the tracked ones in $tracked (run bash tools/screenshots.sh to make them again): ${differ[*]}" >&2
+    # The scratch folder goes with the run: what differs stays where it can be looked at.
+    # (Those an earlier run kept there go: what is there is this run's.)
+    if [ -n "$keep" ]; then
+      mkdir -p "$keep"
+      rm -f "$keep"/*.png "$keep"/*.log
+    else
+      keep=$(mktemp -d "${TMPDIR:-/tmp}/screenshots-that-differ.XXXXXX")
+    fi
+    for f in "${differ[@]}"; do
+      cp "$out/$f" "$keep/$f"
+      cp "$scratch/${f%.png}.log" "$keep/${f%.png}.log" 2>/dev/null || true
+    done
+    echo "screenshots: the pictures that differ and their runs' output are kept in $keep" >&2
     exit 1
   fi
   echo "screenshots: every picture is the tracked one"

@@ -37,6 +37,7 @@
 #include "Source/uikit/NotificationView.h"
 #include "Source/uikit/KXProgressHUD.h"
 #include "platform/services/LocalNotificationCenter.h"
+#include "platform/foundation/Calendar.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CollectionView.h"
@@ -165,6 +166,25 @@ class BookingScreensTest : public BookingSandboxTest {
       }
     }
     ADD_FAILURE() << id << " is not pending";
+  }
+  // The tentative request's two windows (three hours, then two, for its one-hour service) from
+  // 10:00 on the third and the fourth day from today, in the zone the test runs in. The demo data
+  // keep them in the shop's opening hours, which east of UTC may cross the merchant's midnight
+  // and show one window on two days.
+  static void tentativeWindowsOnTwoLocalDays() {
+    const foundation::Calendar local;
+    const auto tenOClock = [&local](int days) {
+      const auto day = local.components(local.addingDays(days, Date::now()));
+      return local.date({.year = day.year, .month = day.month, .day = day.day, .hour = 10}).value();
+    };
+    windowsAt("rr-10001-11", {{tenOClock(3), 3 * 3600}, {tenOClock(4), 2 * 3600}});
+  }
+  std::optional<MTPendingBookingDO> pendingBooking(const std::string& id) const {
+    for (std::size_t index = 0; index < presenter_->numberOfPendingBookings(); ++index) {
+      auto booking = presenter_->pendingBookingAtIndex(index);
+      if (booking && booking->identifier == id) return booking;
+    }
+    return std::nullopt;
   }
   void render(const std::string& name) {
     const char* dir = std::getenv("MC_BOOKINGS_PNG_DIR");
@@ -360,6 +380,7 @@ TEST_F(BookingScreensTest, AFailedDeclineShowsItsMessageAndTheButtonsAgain) {
 }
 
 TEST_F(BookingScreensTest, ATentativeCardNeedsADayAndATimeBeforeAccepting) {
+  tentativeWindowsOnTwoLocalDays();
   KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
   open();
   settleUntil([&] { return pending()->dataIsReady(); });
@@ -373,7 +394,9 @@ TEST_F(BookingScreensTest, ATentativeCardNeedsADayAndATimeBeforeAccepting) {
   EXPECT_EQ(tentative->timePickerView()->collectionView()->numberOfItems(0), 0);
   tentative->dayPickerView()->collectionView()->tapItem(ui::IndexPath::forItem(0, 0));
   settle();
-  const auto times = presenter_->pendingBookingAtIndex(5)->possibleTimes.at(0).times;
+  const auto shown = pendingBooking("rr-10001-11");
+  ASSERT_TRUE(shown);
+  const auto times = shown->possibleTimes.at(0).times;
   ASSERT_EQ(times.size(), 5u);  // a 3-hour window for a 1-hour service: every half hour
   EXPECT_EQ(tentative->timePickerView()->collectionView()->numberOfItems(0), 5);
   EXPECT_FALSE(tentative->pendingActionView()->isAcceptButtonEnabled());
@@ -952,6 +975,7 @@ TEST_F(BookingScreensTest, AReplyReplacedOnAFullDiskIsNeverSentAtTheNextStart) {
     bool tentative;  // else accepted, then declined
   };
   MTBookingModules::registerModules();
+  tentativeWindowsOnTwoLocalDays();
   for (const Case c : {Case{"accepted, then declined", "rr-10001-04", false},
                        Case{"a time accepted, then another", "rr-10001-11", true}}) {
     SCOPED_TRACE(c.name);
@@ -1051,6 +1075,7 @@ TEST_F(BookingScreensTest, ACardDrawnAgainWhileItsReplyIsOnItsWayTakesNoSecondRe
 // A tentative request's card says the same when its reply cannot be saved, keeping its progress
 // and its picks' place; the reply with the picked start goes once.
 TEST_F(BookingScreensTest, ATentativeAcceptThatCannotBeSavedSaysSoOnItsCardAndIsSentOnce) {
+  tentativeWindowsOnTwoLocalDays();
   KVBasicStore::setNilNumber(1, "kPendingBookingsCount");
   open();
   settleUntil([&] { return pending()->dataIsReady(); });

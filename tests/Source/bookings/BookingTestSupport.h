@@ -114,16 +114,29 @@ class BookingSandboxTest : public FeatureSandboxFixture {
   // The request's windows become one, from `start` (an absolute time) for `length` seconds, its
   // service as long as before; an agreed time moves with it.
   static void windowAt(const std::string& id, foundation::Date start, long long length) {
+    windowsAt(id, {{start, length}});
+  }
+  struct Window {
+    foundation::Date start;
+    long long length;  // seconds
+  };
+  // The request's windows become these, in this order, its service as long as before; an agreed
+  // time moves to the first.
+  static void windowsAt(const std::string& id, const std::vector<Window>& windows) {
     sandbox().data().updateKeepingVouchers([&](foundation::Json& all) {
       for (auto& booking : all["bookings"]) {
-        if (booking.value("id", std::string()) != id) continue;
+        if (booking.value("id", std::string()) != id || windows.empty()) continue;
         const auto& segments = booking["possibleSegments"];
-        const long long duration = segments.empty() ? length : segments[0].value("duration", length);
-        const std::string from = NSDateAddon::strFromZ(start);
-        booking["possibleSegments"] =
-            foundation::Json::array({{{"start", from}, {"duration", duration}, {"length", length}}});
+        const long long duration =
+            segments.empty() ? windows[0].length : segments[0].value("duration", windows[0].length);
+        auto placed = foundation::Json::array();
+        for (const auto& window : windows) {
+          placed.push_back(
+              {{"start", NSDateAddon::strFromZ(window.start)}, {"duration", duration}, {"length", window.length}});
+        }
+        booking["possibleSegments"] = std::move(placed);
         if (booking.contains("selectedSegment") && booking["selectedSegment"].is_object()) {
-          booking["selectedSegment"]["start"] = from;
+          booking["selectedSegment"]["start"] = NSDateAddon::strFromZ(windows[0].start);
         }
       }
     });

@@ -11,7 +11,9 @@
 
 #include "Source/dashboard/Graph/KVCircularGraph.h"
 #include "app/ScreenRest.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/net/DataTask.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/Interaction.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SegmentedSliderSwitch.h"
@@ -130,6 +132,36 @@ TEST_F(ScreenAtRestTest, AViewSteppingItsOwnMotionKeepsTheScreenFromRestUntilItS
     EXPECT_EQ(pages->contentOffset().x, 320) << "on the next page";
     pages->removeFromSuperview();
   }
+}
+
+// Work the loop has still to run when the picture is asked for (an answer's follow-up posted from
+// its completion, which posts the next step) may start a motion: the picture waits for that motion
+// too, not only for what moves at the moment it is asked for.
+TEST_F(ScreenAtRestTest, AMotionThatWorkStillQueuedStartsKeepsTheScreenFromRest) {
+  struct Motion {
+    std::unique_ptr<ui::TimedAnimation> stepping;
+    bool started = false;
+  };
+  auto motion = std::make_shared<Motion>();
+  auto& loop = foundation::RunLoop::main();
+  loop.post([motion] {
+    foundation::RunLoop::main().post([motion] {
+      motion->stepping = std::make_unique<ui::TimedAnimation>();
+      motion->started = true;
+      foundation::RunLoop::main().postAfter(0.5, [motion] { motion->stepping.reset(); });
+    });
+  });
+  struct Picture {
+    bool taken = false, afterTheMotion = false;
+  };
+  auto picture = std::make_shared<Picture>();
+  whenScreenAtRest(60, [picture, motion](bool atRest) {
+    picture->taken = atRest;
+    picture->afterTheMotion = motion->started && !motion->stepping;
+  });
+  for (double waited = 0; waited < 10 && !picture->taken; waited += 0.05) settle(0.05);
+  ASSERT_TRUE(picture->taken) << "never at rest";
+  EXPECT_TRUE(picture->afterTheMotion) << "the picture was taken before the motion on its way, or during it";
 }
 
 }  // namespace

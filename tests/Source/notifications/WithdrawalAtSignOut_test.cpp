@@ -285,6 +285,7 @@ TEST_F(WithdrawalFixture, AWithdrawalThatCouldNotGoIsSentAtTheNextStartUnlessRep
     next->sendKeptWithdrawals();
     ASSERT_TRUE(waitFor(settled));
     settle(120);
+    ASSERT_TRUE(waitFor(settled)) << "a request of the next start was never answered";
     if (c.replaced) {
       // The withdrawal before it may still have landed: the start registers once more, and
       // withdraws nothing.
@@ -310,19 +311,39 @@ TEST_F(WithdrawalFixture, AWithdrawalThatCouldNotGoIsSentAtTheNextStartUnlessRep
     auto third = std::make_shared<KVPushRegistrationManager>();
     third->sendKeptWithdrawals();
     settle(5);
+    ASSERT_TRUE(waitFor(settled)) << "a request of the third start was never answered";
     EXPECT_EQ(registrationPosts().size(), before + 2);
   }
 
-  for (const char* damaged : {"not json", "[]", R"({"platform": 0, "deployment": 0, "id": 5})",
-                              R"({"platform": "0", "deployment": 0, "id": "a", "deviceToken": "0506",
-                                  "authorization": "x", "baseURL": "https://127.0.0.1:1/"})"}) {
+  // The requests the back end heard from the `before`th on.
+  const auto heardSince = [](std::size_t before) {
+    const auto all = sandbox().requests();
+    return std::vector<sandbox::RecordedRequest>(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
+                                                 all.end());
+  };
+  // A damaged one that named this back end would be heard here, had it gone.
+  const std::vector<std::string> damagedWithdrawals = {
+      "not json", "[]", R"({"platform": 0, "deployment": 0, "id": 5})",
+      R"({"platform": "0", "deployment": 0, "id": "a", "deviceToken": "0506", "authorization": "x", "baseURL": ")" +
+          baseURL() + R"("})"};
+  for (const std::string& damaged : damagedWithdrawals) {
     SCOPED_TRACE(damaged);
+    // What the step before sent is answered before this start is counted.
+    ASSERT_TRUE(waitFor(settled)) << "a request of the step before was never answered";
     ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(foundation::Secret(damaged), kPushWithdrawalStoreKey));
-    const std::size_t before = sandbox().requestCount();
+    const std::size_t before = sandbox().requests().size();
     KVPushRegistrationManager start;
     start.sendKeptWithdrawals();
     settle(5);
-    EXPECT_EQ(sandbox().requestCount(), before);
+    ASSERT_TRUE(waitFor(settled)) << "a request of this start was never answered";
+    // The business still logged in is asked once more at a start (the withdrawal replaced before
+    // may still land); nothing of the damaged entry goes.
+    const auto heard = heardSince(before);
+    EXPECT_LE(heard.size(), 1u);
+    for (const auto& request : heard) {
+      EXPECT_FALSE(channelsOf(request).empty()) << "a withdrawal went";
+      EXPECT_EQ(request.header("Authorization"), authorizationNow()) << "not the registration of the login of now";
+    }
     EXPECT_FALSE(withdrawalKept()) << "a damaged entry is kept for ever";
   }
   // The record itself, or one of its entries, damaged: what cannot be read goes, the rest stays.
@@ -336,12 +357,14 @@ TEST_F(WithdrawalFixture, AWithdrawalThatCouldNotGoIsSentAtTheNextStartUnlessRep
       "{" + sound + R"(, "1/DE/u-2/d-2": {"platform": 1, "state": "withdraw"}})"};
   for (const std::string& damaged : damagedRecords) {
     SCOPED_TRACE(damaged);
+    ASSERT_TRUE(waitFor(settled)) << "a request of the step before was never answered";
     ASSERT_TRUE(KVBasicStore::setInKeyChainNilString(foundation::Secret(damaged), kPushRegistrationRecordStoreKey));
-    const std::size_t before = sandbox().requestCount();
+    const std::size_t before = sandbox().requests().size();
     KVPushRegistrationManager start;
     start.sendKeptWithdrawals();
     settle(5);
-    EXPECT_EQ(sandbox().requestCount(), before);
+    ASSERT_TRUE(waitFor(settled)) << "a request of this start was never answered";
+    EXPECT_EQ(heardSince(before).size(), 0u);
     EXPECT_FALSE(withdrawalKept()) << "a damaged entry is kept for ever";
     EXPECT_EQ(entryFor(kept).is_object(), damaged.find(kept) != std::string::npos) << "a sound entry went";
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ScreenRest.h"
 #include "app/UISteps.h"
 #include "tests/support/StepRunning.h"
 #include "platform/net/DataTask.h"
@@ -69,6 +70,35 @@ TEST_F(UIStepsTest, APopUpThatComesAfterTheLastStepIsDismissedTooAndOnlyOnce) {
   advance(2);
   EXPECT_EQ(notNowTaps_, 1);
   EXPECT_FALSE(popUp_->superview());
+}
+
+// A pop-up that comes after the last step, while the screenshot waits for the screen to rest: the
+// picture is of the screen the steps reached, taken once the runner has dismissed it, not of the
+// pop-up in the moment between its coming and the runner's next look.
+TEST_F(UIStepsTest, APictureTakenAfterTheStepsWaitsForALatePopUpToBeDismissed) {
+  UIStepRunner runner(parsedSteps({"maybe:Not now", "tap:Go"}));
+  ASSERT_EQ(run(runner, 40), "ok");
+  showPopUp();
+  EXPECT_TRUE(runner.showsPopUpToDismiss());
+  struct Picture {
+    bool taken = false, atRest = false, popUpShown = false;
+  };
+  auto picture = std::make_shared<Picture>();
+  const std::weak_ptr<ui::View> popUp = popUp_;
+  whenScreenAtRest(
+      60,
+      [picture, popUp](bool atRest) {
+        picture->taken = true;
+        picture->atRest = atRest;
+        const auto shown = popUp.lock();
+        picture->popUpShown = shown && shown->superview();
+      },
+      [&runner] { return !runner.showsPopUpToDismiss(); });
+  for (double t = 0; t < 10 && !picture->taken; t += 0.05) advance(0.05);
+  ASSERT_TRUE(picture->taken);
+  EXPECT_TRUE(picture->atRest);
+  EXPECT_FALSE(picture->popUpShown) << "the picture shows the pop-up the steps dismiss";
+  EXPECT_EQ(notNowTaps_, 1);
 }
 
 TEST_F(UIStepsTest, WhatIsCoveredIsNotTappedAndTheStepFailsOnceItsPatiencePassed) {
