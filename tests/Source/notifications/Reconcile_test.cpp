@@ -1173,6 +1173,17 @@ class PauseTest : public ReconcileTest {
     backEndMovesOn(seconds);
   }
   static std::string pathOf(const char* what) { return "v2/merchants/" + merchantNow() + "/" + what; }
+  // The reads of the newest payment (the back end's time) counted from here on.
+  void countReadsFromHere() { readsBefore_ = sandbox().requests("GET", pathOf("payments")).size(); }
+  std::size_t reads() const { return sandbox().requests("GET", pathOf("payments")).size() - readsBefore_; }
+  // Whether a PAYMENT push dated `time` is kept apart as dated ahead of the back end's clock.
+  static bool keptApart(double time) {
+    const auto kept = foundation::UserDefaults::standard().array(NotivoManager::channelAheadKey("PAYMENT"));
+    return kept && std::find(kept->begin(), kept->end(), foundation::Json(time)) != kept->end();
+  }
+
+ private:
+  std::size_t readsBefore_ = 0;
 };
 
 TEST_F(PauseTest, PaymentsSentDuringAndAfterAPauseNoClockCountedAreToldOnceInOrder) {
@@ -1181,7 +1192,7 @@ TEST_F(PauseTest, PaymentsSentDuringAndAfterAPauseNoClockCountedAreToldOnceInOrd
   auto manager = registeredWithAPaymentTold(receiver, sent.front());
   ASSERT_TRUE(manager) << "never registered";
   const std::string payments = pathOf("payments");
-  const std::size_t readsBefore = sandbox().requests("GET", payments).size();
+  countReadsFromHere();
 
   // Every clock of this machine stands while the back end's runs on an hour.
   sandbox().script("GET", payments, sandbox::Fault::held());
@@ -1205,13 +1216,13 @@ TEST_F(PauseTest, PaymentsSentDuringAndAfterAPauseNoClockCountedAreToldOnceInOrd
   // Told out of order, the earlier would be dropped as not newer.
   EXPECT_EQ(*sentInThePause, 0);
   EXPECT_EQ(*sentAfter, 0);
-  EXPECT_EQ(sandbox().requests("GET", payments).size(), readsBefore + 1) << "one read serves both";
+  EXPECT_EQ(reads(), 1u) << "one read serves both";
 
   bothMoveOn(17);
   sent.push_back(backEndNow());
   EXPECT_EQ(*paymentPush(*receiver), 0) << "once the bound is fresh, told at once";
   settle(NotivoManager::kSecondsBetweenReads);
-  EXPECT_EQ(sandbox().requests("GET", payments).size(), readsBefore + 1);
+  EXPECT_EQ(reads(), 1u);
   EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 4u);
 
   ASSERT_TRUE(restartRegistered(manager));
@@ -1264,9 +1275,7 @@ TEST_F(PauseTest, APushAnHourAheadWaitsForItsOwnAnswerThenIsDroppedAndKeptApart)
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
     return line.find("Push dropped: the PAYMENT event is dated ahead of the back end's clock") != std::string::npos;
   }));
-  const auto kept = foundation::UserDefaults::standard().array(NotivoManager::channelAheadKey("PAYMENT"));
-  ASSERT_TRUE(kept);
-  EXPECT_NE(std::find(kept->begin(), kept->end(), foundation::Json(ahead)), kept->end()) << "not kept apart";
+  EXPECT_TRUE(keptApart(ahead)) << "not kept apart";
   bothMoveOn(2);
   const double later = backEndNow();
   EXPECT_EQ(*pushAt(*receiver, "PAYMENT", later), 0) << "silenced by the push ahead";
@@ -1311,7 +1320,7 @@ TEST_F(PauseTest, AtAStartPushesWaitForTheBackEndsFirstDate) {
   restart(manager);
   receiver = pushReceiver();
   const std::string payments = pathOf("payments");
-  const std::size_t readsBefore = sandbox().requests("GET", payments).size();
+  countReadsFromHere();
   sandbox().script("GET", pathOf("messages"), sandbox::Fault::held());
   sandbox().script("GET", payments, sandbox::Fault::held());
   auto screenAnswered = std::make_shared<bool>(false);
@@ -1341,11 +1350,9 @@ TEST_F(PauseTest, AtAStartPushesWaitForTheBackEndsFirstDate) {
     return *aheadPush != -1;
   }));
   EXPECT_EQ(*aheadPush, 1);
-  EXPECT_EQ(sandbox().requests("GET", payments).size(), readsBefore + 1) << "one read serves both";
+  EXPECT_EQ(reads(), 1u) << "one read serves both";
   EXPECT_EQ(receiver->channels()[1].lastHandled, payment) << "a channel's time moved by the payload";
-  const auto kept = foundation::UserDefaults::standard().array(NotivoManager::channelAheadKey("PAYMENT"));
-  ASSERT_TRUE(kept);
-  EXPECT_NE(std::find(kept->begin(), kept->end(), foundation::Json(ahead)), kept->end()) << "not kept apart";
+  EXPECT_TRUE(keptApart(ahead)) << "not kept apart";
 
   ASSERT_TRUE(restartRegistered(manager));
   receiver = pushReceiver();
@@ -1384,12 +1391,11 @@ TEST_P(ReadEndTest, OnlyAReadThatBroughtWordOfTheBackEndJudges) {
     receiver = pushReceiver();
   }
   const std::string payments = pathOf("payments");
-  const std::size_t readsBefore = sandbox().requests("GET", payments).size();
+  countReadsFromHere();
   sandbox().script("GET", payments, c.fault);
   std::vector<std::string> lines;
   ScopedLogSink capture([&lines](foundation::LogLevel, const std::string& line) { lines.push_back(line); });
   const auto waiting = paymentPush(*receiver);
-  const auto reads = [&] { return sandbox().requests("GET", payments).size() - readsBefore; };
   ASSERT_TRUE(waitFor([&] {
     settle(0.05);
     return reads() == 1 && noTaskAwaited();
@@ -1442,7 +1448,7 @@ TEST_F(PauseTest, APushWhoseReadsBringNoWordWaitsToTheRunsEnd) {
   auto manager = registeredWithAPaymentTold(receiver, before);
   ASSERT_TRUE(manager) << "never registered";
   const std::string payments = pathOf("payments");
-  const std::size_t readsBefore = sandbox().requests("GET", payments).size();
+  countReadsFromHere();
   sandbox().script("GET", payments, sandbox::Fault::undated(502), -1);
   backEndMovesOn(3600);
   const double paid = backEndNow();
@@ -1450,10 +1456,10 @@ TEST_F(PauseTest, APushWhoseReadsBringNoWordWaitsToTheRunsEnd) {
   for (int minute = 0; minute < 3; ++minute) {
     ASSERT_TRUE(waitFor([&] {
       settle(0.05);
-      return sandbox().requests("GET", payments).size() == readsBefore + minute + 1 && noTaskAwaited();
+      return reads() == static_cast<std::size_t>(minute + 1) && noTaskAwaited();
     })) << "no read in minute " << minute;
     settle(NotivoManager::kSecondsBetweenReads - 5);
-    EXPECT_EQ(sandbox().requests("GET", payments).size(), readsBefore + minute + 1) << "more than one read a minute";
+    EXPECT_EQ(reads(), static_cast<std::size_t>(minute + 1)) << "more than one read a minute";
     EXPECT_EQ(*waiting, -1) << "judged by a read that brought no word";
   }
   receiver.reset();
@@ -1478,8 +1484,7 @@ TEST_F(PauseTest, AReadServesThePushesThatCameBeforeItWasAsked) {
   auto manager = registeredWithAPaymentTold(receiver, before);
   ASSERT_TRUE(manager) << "never registered";
   const std::string payments = pathOf("payments");
-  const std::size_t readsBefore = sandbox().requests("GET", payments).size();
-  const auto reads = [&] { return sandbox().requests("GET", payments).size() - readsBefore; };
+  countReadsFromHere();
   sandbox().script("GET", payments, sandbox::Fault::held(), 2);
   backEndMovesOn(3600);
   const double paid = backEndNow();
@@ -1512,9 +1517,7 @@ TEST_F(PauseTest, AReadServesThePushesThatCameBeforeItWasAsked) {
   EXPECT_EQ(*aheadPush, 1);
   EXPECT_EQ(reads(), 2u);
   EXPECT_EQ(receiver->channels()[1].lastHandled, paid) << "a channel's time moved by the payload";
-  const auto kept = foundation::UserDefaults::standard().array(NotivoManager::channelAheadKey("PAYMENT"));
-  ASSERT_TRUE(kept);
-  EXPECT_NE(std::find(kept->begin(), kept->end(), foundation::Json(ahead)), kept->end()) << "not kept apart";
+  EXPECT_TRUE(keptApart(ahead)) << "not kept apart";
 }
 
 // While a block holds the application nothing is judged and no read leaves: an answer with a Date
@@ -1528,8 +1531,7 @@ TEST_F(PauseTest, UnderABlockNothingIsJudgedAndNoReadLeaves) {
   restart(manager);
   receiver = pushReceiver();
   const std::string payments = pathOf("payments");
-  const std::size_t readsBefore = sandbox().requests("GET", payments).size();
-  const auto reads = [&] { return sandbox().requests("GET", payments).size() - readsBefore; };
+  countReadsFromHere();
   sandbox().script("GET", payments, sandbox::Fault::undated(502));
   bothMoveOn(1);
   const auto waiting = paymentPush(*receiver);
