@@ -171,6 +171,9 @@ NotivoManager::Selection NotivoManager::channelsNeedingAction(const Push& push, 
   const bool boundIsFresh = freshAnswer || !canAsk;
   // Before the back end's first Date there is no bound at all, unless that back end dates nothing.
   const bool awaitsFirstDate = !latest && canAsk && !datesNothing_.count(registrations.backEndOfNow());
+  // Without a Date of it, this machine's clock bounds a push: one past it is not told on the word
+  // of an answer that dates nothing (told, its time would silence its channel).
+  const double machineNow = foundation::RunLoop::main().now();
   bool judgedAsKnown = false;
   for (auto& channel : channels_) {
     if (!push.channels.empty() &&
@@ -211,6 +214,11 @@ NotivoManager::Selection NotivoManager::channelsNeedingAction(const Push& push, 
     if (awaitsFirstDate) {
       selection.waiting.push_back(channel.name);
       selection.why = "its back end's clock has not been heard in this run yet";
+      continue;
+    }
+    if (!latest && time > machineNow + kAheadSeconds) {
+      selection.waiting.push_back(channel.name);
+      selection.why = "it is dated past this machine's clock, and no Date of its back end was heard in this run";
       continue;
     }
     judgedAsKnown = judgedAsKnown || (!latest && !canAsk);
@@ -300,7 +308,10 @@ bool NotivoManager::aPushNeedsARead() const {
 }
 
 void NotivoManager::askReadIfNeeded() {
-  if (readTimer_.isPending() || !aPushNeedsARead()) return;
+  // With no read to ask, an answer of any request with a Date (or the login's end) ends the wait.
+  if (readTimer_.isPending() || !aPushNeedsARead() || !KVPushRegistrationManagerProtocol::shared().canAskBackEndTime()) {
+    return;
+  }
   const double now = foundation::RunLoop::main().uptime();
   const double due = lastReadAskedAt_ ? std::max(0.0, *lastReadAskedAt_ + kSecondsBetweenReads - now) : 0.0;
   // On a later pass even when due now: the pushes handed over with this one are served by it too.
@@ -342,10 +353,16 @@ void NotivoManager::readEnded(double askedAt, const std::string& backEnd, KVBack
       break;
     }
     case KVBackEndTimeRead::undated:
+      if (!dateHeard && datesNothing_.count(backEnd)) {
+        foundation::Log::info("The read of the back end's time was answered without a Date again: the pushes dated ",
+                              "past this machine's clock wait for the next read");
+        break;
+      }
       if (!dateHeard) {
         // A back end that dates nothing: waiting for its Date would wait for ever.
         foundation::Log::info("The read of the back end's time was answered without a Date: that back end dates ",
-                              "nothing, and its pushes are judged as they come");
+                              "nothing, and its pushes are judged as they come (one past this machine's clock ",
+                              "waits for a Date)");
         datesNothing_.insert(backEnd);
         break;
       }

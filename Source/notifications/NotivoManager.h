@@ -35,8 +35,10 @@
 // push sent since is told. One read serves every push that came before it was asked. A read that
 // brought no word of the back end (no answer, a 5xx without a Date) judges nothing: the next goes a
 // minute after it was asked. An answer without a Date, before any Date, shows a back end that
-// dates nothing: its pushes are judged as they come for the rest of the run. Where no read can be
-// asked, a push is judged with what is known. Main thread.
+// dates nothing: its pushes are judged as they come for the rest of the run. Until a Date of the
+// back end is heard, a push more than kAheadSeconds past this machine's own clock is told on no
+// answer's word: it waits (reads a minute apart) for a Date, or for the run's end. Where no read
+// can be asked, a push is otherwise judged with what is known. Main thread.
 class NotivoManager : public NotivoManagerProtocol {
  public:
   // The newest time among the channels that acted on the last acting push.

@@ -311,6 +311,11 @@ void RunLoop::machineSleeps(TimeInterval seconds) {
   manualSlept_ += slept;
 }
 
+void RunLoop::passTakes(TimeInterval seconds) {
+  std::lock_guard lock(mutex_);
+  if (manual_) manualNow_ += std::max(0.0, seconds);
+}
+
 void RunLoop::useSystemClock() {
   std::lock_guard lock(mutex_);
   if (!manual_) return;

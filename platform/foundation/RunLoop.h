@@ -140,6 +140,9 @@ class RunLoop {
   // Manual clock only: the machine sleeps `seconds` and wakes. The wall clock and the
   // sleep-counting one go on by them; the monotonic clock and every deadline stay, and nothing runs.
   void machineSleeps(TimeInterval seconds);
+  // Manual clock only: every clock goes on by `seconds` and nothing runs, as while the work of one
+  // pass takes that long; what fell due meanwhile runs on the next pass.
+  void passTakes(TimeInterval seconds);
   void useSystemClock();
   bool isManualClock() const;
   // The system clock from `start` on (seconds since the reference date): it reads `start` now and

@@ -6,6 +6,7 @@
 
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVAuthAPIClient.h"
+#include "Source/backend/KVBackEndClock.h"
 #include "Source/backend/KVMessageAPIClient.h"
 #include "Source/backend/KVRequestDoor.h"
 #include "Source/backend/KVTokenRenewal.h"
@@ -562,19 +563,34 @@ TEST_F(PushTimesTest, TimesAheadOfTheBackEndsClockSilenceNoChannel) {
 }
 
 // Where no read of the back end's time can be asked, a push is judged in the call with what is
-// known of its clock, with one line: told before its first Date, dropped when dated past it.
+// known of its clock, with one line: told before its first Date, dropped when dated past it. One
+// dated past this machine's own clock before any Date is not told on no word: it waits, asks no
+// read, and the back end's next Date judges it.
 TEST_F(PushTimesTest, WithNoReadToAskAPushIsJudgedInTheCall) {
-  constexpr double kLatest = 8.2e8;
+  const double machineNow = foundation::RunLoop::main().now();
   std::vector<std::string> lines;
   ScopedLogSink capture([&lines](foundation::LogLevel, const std::string& line) {
     if (line.find("cannot be asked") != std::string::npos) lines.push_back(line);
   });
   auto manager = makeManager();
   gate_->heard = false;
-  EXPECT_TRUE(told(*manager, "PAYMENT", kLatest));
+  EXPECT_TRUE(told(*manager, "PAYMENT", machineNow));
   EXPECT_EQ(lines.size(), 1u);
+  auto result = std::make_shared<int>(-1);
+  manager->didReceiveRemoteNotification(push({{"PAYMENT", machineNow + 3600}}), ui::ApplicationState::Active,
+                                        [result](int r) { *result = r; });
+  foundation::RunLoop::main().advance(NotivoManager::kSecondsBetweenReads + 1);
+  EXPECT_EQ(*result, -1) << "judged on no word of the back end";
+  EXPECT_EQ(manager->waitingPushes(), 1u);
+  EXPECT_EQ(manager->channels()[1].lastHandled, machineNow) << "a channel moved by a push past this machine's clock";
+  // The back end's clock runs two hours ahead of this machine's: its first Date tells the push.
+  const double kLatest = machineNow + 7200;
   gate_->latest = kLatest;
   gate_->earliest = kLatest;
+  foundation::NotificationCenter::defaultCenter().post(KVBackEndClock::kDidHearNotification);
+  foundation::RunLoop::main().drain();
+  EXPECT_EQ(*result, 0);
+  EXPECT_EQ(lines.size(), 1u) << "a Date heard: nothing to say";
   EXPECT_TRUE(told(*manager, "PAYMENT", kLatest + 1)) << "within the bound: nothing to say";
   EXPECT_EQ(lines.size(), 1u);
   EXPECT_FALSE(told(*manager, "PAYMENT", kLatest + 3600));

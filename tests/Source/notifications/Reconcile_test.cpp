@@ -1573,6 +1573,181 @@ TEST_F(PauseTest, UnderABlockNothingIsJudgedAndNoReadLeaves) {
   EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 2u);
 }
 
+// An answer without a Date never tells a push dated ahead. At a start, the stream hands a payload
+// dated ten years ahead, a payment, and a payload an hour ahead; the read asked for them is
+// answered without a Date before any was heard. The payment is told; neither payload is, nor moves
+// the channel: they wait (a read a minute) until a Date judges them, or the run ends first and the
+// next start judges them.
+struct UndatedFirstCase {
+  const char* name;
+  sandbox::Fault firstRead;
+  int undatedReads;  // -1: every read of the run
+  bool aScreenAnswersAfter;  // a screen's request leaves after the pushes came; its answer has a Date
+};
+
+void PrintTo(const UndatedFirstCase& c, std::ostream* os) { *os << c.name; }
+
+class UndatedFirstTest : public PauseTest, public testing::WithParamInterface<UndatedFirstCase> {};
+
+TEST_P(UndatedFirstTest, NoPushDatedAheadIsToldOnTheWordOfAnAnswerWithoutADate) {
+  const UndatedFirstCase c = GetParam();
+  std::unique_ptr<NotivoManager> receiver;
+  double before = 0;
+  auto manager = registeredWithAPaymentTold(receiver, before);
+  ASSERT_TRUE(manager) << "never registered";
+  restart(manager);
+  receiver = pushReceiver();
+  countReadsFromHere();
+  sandbox().script("GET", pathOf("payments"), c.firstRead, c.undatedReads);
+  bothMoveOn(1);
+  const double tenYearsAhead = backEndNow() + 10 * 365.25 * 86400;
+  const double payment = backEndNow();
+  const double hourAhead = backEndNow() + 3600;
+  const auto tenYears = pushAt(*receiver, "PAYMENT", tenYearsAhead);
+  const auto paid = pushAt(*receiver, "PAYMENT", payment);
+  const auto hour = pushAt(*receiver, "PAYMENT", hourAhead);
+  ASSERT_EQ(judged(paid), 0) << "the payment behind the payloads was not told";
+  EXPECT_EQ(reads(), 1u);
+  settle(1);
+  EXPECT_EQ(*tenYears, -1) << "told on the word of an answer without a Date";
+  EXPECT_EQ(*hour, -1) << "told on the word of an answer without a Date";
+  EXPECT_EQ(receiver->channels()[1].lastHandled, payment) << "the channel moved ahead";
+
+  bothMoveOn(2);
+  const double later = backEndNow();
+  EXPECT_EQ(*pushAt(*receiver, "PAYMENT", later), 0) << "a later payment within this machine's clock waited";
+
+  if (c.aScreenAnswersAfter) {
+    auto screenAnswered = std::make_shared<bool>(false);
+    KVAPI::messageClient()->getMessagesPage(1, 1, [screenAnswered](const auto&, const auto&) { *screenAnswered = true; });
+    ASSERT_TRUE(waitFor([&] {
+      settle(0.05);
+      return *screenAnswered && *tenYears != -1 && *hour != -1;
+    })) << "the screen's Date judged nothing";
+    EXPECT_EQ(reads(), 1u);
+  } else if (c.undatedReads == 1) {
+    settle(NotivoManager::kSecondsBetweenReads - 5);
+    EXPECT_EQ(reads(), 1u) << "read again within the minute";
+    ASSERT_TRUE(waitFor([&] {
+      settle(0.5);
+      return *tenYears != -1 && *hour != -1;
+    })) << "the next read's Date judged nothing";
+    EXPECT_EQ(reads(), 2u);
+  } else {
+    for (std::size_t minute = 2; minute <= 3; ++minute) {
+      settle(NotivoManager::kSecondsBetweenReads - 2);
+      ASSERT_TRUE(waitFor([&] {
+        settle(0.05);
+        return reads() == minute && noTaskAwaited();
+      })) << "no read in minute " << minute;
+    }
+    settle(NotivoManager::kSecondsBetweenReads - 5);
+    EXPECT_EQ(reads(), 3u) << "more than one read a minute";
+    EXPECT_EQ(*tenYears, -1);
+    EXPECT_EQ(*hour, -1);
+    receiver.reset();
+  }
+  EXPECT_EQ(*tenYears, 1);
+  EXPECT_EQ(*hour, 1);
+  EXPECT_EQ(keptApart(tenYearsAhead), c.undatedReads == 1) << "kept apart without a Date to judge it by";
+  EXPECT_EQ(keptApart(hourAhead), c.undatedReads == 1);
+  EXPECT_EQ(foundation::UserDefaults::standard().doubleValue(NotivoManager::channelTimestampKey("PAYMENT")), later)
+      << "the channel moved ahead";
+  EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 3u);
+
+  // The next start hears Dates: the stream handing all again tells nothing.
+  sandbox().clearFaults();
+  ASSERT_TRUE(restartRegistered(manager));
+  receiver = pushReceiver();
+  std::vector<std::shared_ptr<int>> handedAgain;
+  for (const double time : {tenYearsAhead, payment, hourAhead, later}) handedAgain.push_back(pushAt(*receiver, "PAYMENT", time));
+  for (const auto& result : handedAgain) EXPECT_EQ(judged(result), 1) << "told at the next start";
+  EXPECT_TRUE(keptApart(tenYearsAhead));
+  EXPECT_TRUE(keptApart(hourAhead));
+  EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, UndatedFirstTest,
+    testing::Values(UndatedFirstCase{"AnUndatedReadThenADatedOne", sandbox::Fault::undated(200), 1, false},
+                    UndatedFirstCase{"RateLimitedThenAScreensAnswer", sandbox::Fault::undated(429), 1, true},
+                    UndatedFirstCase{"NoDateInTheWholeRun", sandbox::Fault::undated(200), -1, false}),
+    [](const testing::TestParamInfo<UndatedFirstCase>& info) { return std::string(info.param.name); });
+
+// How a read of the back end's time ends is told by its own answer: any status with a Date dates;
+// 100 to 499 without one is an answer that dates nothing; a 5xx without one, which a gateway may
+// say for the back end, or no answer at all, is no word of it.
+TEST_F(PauseTest, AReadIsJudgedByHowItsOwnAnswerEnded) {
+  auto manager = registeredOn(Idiom::Phone);
+  ASSERT_TRUE(manager) << "never registered";
+  const struct {
+    const char* name;
+    sandbox::Fault fault;
+    KVBackEndTimeRead ends;
+  } cases[] = {
+      {"200 dated", sandbox::Fault::withStatus(200), KVBackEndTimeRead::dated},
+      {"404 dated", sandbox::Fault::withStatus(404), KVBackEndTimeRead::dated},
+      {"429 dated", sandbox::Fault::withStatus(429), KVBackEndTimeRead::dated},
+      {"503 dated", sandbox::Fault::withStatus(503), KVBackEndTimeRead::dated},
+      {"200 undated", sandbox::Fault::undated(200), KVBackEndTimeRead::undated},
+      {"429 undated", sandbox::Fault::undated(429), KVBackEndTimeRead::undated},
+      {"499 undated", sandbox::Fault::undated(499), KVBackEndTimeRead::undated},
+      {"500 undated", sandbox::Fault::undated(500), KVBackEndTimeRead::noWord},
+      {"502 undated", sandbox::Fault::undated(502), KVBackEndTimeRead::noWord},
+      {"dropped", sandbox::Fault::drop(), KVBackEndTimeRead::noWord},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Every try of it alike: a read whose connection drops is tried again.
+    sandbox().script("GET", pathOf("payments"), c.fault, -1);
+    auto ended = std::make_shared<std::vector<KVBackEndTimeRead>>();
+    ASSERT_TRUE(manager->askBackEndTime([ended](KVBackEndTimeRead read) { ended->push_back(read); }));
+    ASSERT_TRUE(waitFor([&] {
+      settle(0.05);
+      return !ended->empty() && noTaskAwaited();
+    })) << "the read never ended";
+    settle(1);
+    sandbox().clearFaults();
+    ASSERT_EQ(ended->size(), 1u);
+    EXPECT_EQ(ended->front(), c.ends);
+  }
+}
+
+// Pushes handed over together, in one pass of the loop whose work takes a while, are served by the
+// one read asked on a later pass: after a pause, two payments wait for it, and no second read goes
+// while it is held past the minute; its Date tells both, in order.
+TEST_F(PauseTest, PushesHandedOverTogetherAreServedByOneRead) {
+  std::unique_ptr<NotivoManager> receiver;
+  double before = 0;
+  auto manager = registeredWithAPaymentTold(receiver, before);
+  ASSERT_TRUE(manager) << "never registered";
+  countReadsFromHere();
+  sandbox().script("GET", pathOf("payments"), sandbox::Fault::held(), 2);
+  backEndMovesOn(3600);
+  const double first = backEndNow();
+  backEndMovesOn(1);
+  const double second = backEndNow();
+  const auto firstPush = pushAt(*receiver, "PAYMENT", first);
+  foundation::RunLoop::main().passTakes(0.01);
+  const auto secondPush = pushAt(*receiver, "PAYMENT", second);
+  ASSERT_TRUE(waitFor([] { return sandbox().heldRequests("payments") == 1; })) << "no read of the back end's time";
+  settle(NotivoManager::kSecondsBetweenReads + 5);
+  EXPECT_EQ(sandbox().heldRequests("payments"), 1u) << "the pushes handed over with the first were not served by its read";
+  EXPECT_EQ(*firstPush, -1);
+  EXPECT_EQ(*secondPush, -1);
+
+  sandbox().releaseHeld("payments");
+  ASSERT_TRUE(waitFor([&] {
+    settle(0.05);
+    return *firstPush != -1 && *secondPush != -1 && noTaskAwaited();
+  }));
+  EXPECT_EQ(*firstPush, 0);
+  EXPECT_EQ(*secondPush, 0);
+  EXPECT_EQ(reads(), 1u);
+  EXPECT_EQ(receiver->channels()[1].lastHandled, second);
+  EXPECT_EQ(callsStartingWith("foreground:PAYMENT").size(), 3u);
+}
+
 // A stored record that is no object, an empty text too (a write cut short), is set aside with its
 // line by a run that has written none, and the record no longer vouches for who held the device.
 TEST_F(ReconcileTest, AStoredRecordThatIsNoObjectIsSetAsideEvenEmpty) {

@@ -294,6 +294,26 @@ TEST_F(RunLoopTest, ASleepMovesTheWallAndTheSleepCountingClocksOnly) {
   EXPECT_NEAR(loop.uptimeCountingSleep() - counted, loop.uptime() - up, 1.0);
 }
 
+// A pass whose work takes a while: every clock goes on, nothing runs inside it, and what fell due
+// meanwhile runs on the next pass, in deadline order.
+TEST_F(RunLoopTest, ALongPassMovesEveryClockAndRunsNothingInsideIt) {
+  auto& loop = RunLoop::main();
+  const double wallStart = loop.now();
+  const double upStart = loop.uptime();
+  const double countedStart = loop.uptimeCountingSleep();
+  std::vector<int> ran;
+  loop.postAfter(2.0, [&] { ran.push_back(2); });
+  loop.postAfter(1.0, [&] { ran.push_back(1); });
+  loop.post([&] { ran.push_back(0); });
+  loop.passTakes(3.0);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_DOUBLE_EQ(loop.uptime() - upStart, 3.0);
+  EXPECT_DOUBLE_EQ(loop.uptimeCountingSleep() - countedStart, 3.0);
+  EXPECT_DOUBLE_EQ(loop.now() - wallStart, 3.0);
+  loop.drain();
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+}
+
 // Switching between the machine's clock and the manual one, or starting the machine's clock at
 // another date, keeps what is scheduled at the seconds it had left.
 TEST_F(RunLoopTest, ChangingClocksKeepsTheSecondsLeftOfWhatIsScheduled) {
