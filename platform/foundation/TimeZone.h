@@ -14,10 +14,14 @@ class TimeZone {
   TimeZone();
 
   static TimeZone utc();
-  // The system zone: the one set with setSystem(), else TZ, else the host's zone, else UTC.
+  // The system zone: the one set with setSystem(), else TZ as the C library reads it (a zone name,
+  // a zoneinfo file's path, a rule: one ICU cannot name gives its offset now, a fixed zone), else
+  // the host's zone (/etc/localtime's), else UTC.
   static TimeZone system();
   // Tests; nullopt returns to the environment.
   static void setSystem(std::optional<std::string> identifier);
+  // Tests: the link that names the host's zone in place of /etc/localtime; nullopt returns to it.
+  static void setHostZoneFileForTesting(std::optional<std::string> path);
   // Nothing for an unknown identifier.
   static std::optional<TimeZone> named(const std::string& identifier);
 
