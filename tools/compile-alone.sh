@@ -61,12 +61,14 @@ if [ -n "$compiler" ] && ! command -v "$compiler" >/dev/null; then
 fi
 
 python3 - "$PWD" "$build" "$jobs" "$all" "$compiler" "${paths[@]}" <<'EOF'
+import atexit
 import concurrent.futures
 import json
 import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -88,6 +90,48 @@ with_compiler = f" with {os.path.basename(compiler)}" if compiler else ""
 # includes its files by path from the repository root.
 batch_name = re.compile(r"^(.+)_batch(\d+)\.cpp$")
 batch_line = re.compile(r'^#include "([^"]+)"\s*$')
+
+
+# The compilers running now. A check stopped (Ctrl+C, a kill of its process group, a hang-up)
+# stops them and starts no more, so that its folder, precompiled headers of hundreds of MB, can go.
+children = set()
+children_lock = threading.Lock()
+stopping = threading.Event()
+
+
+def call(args, cwd):
+    """Runs a compiler as subprocess.run with its output captured would, where a stop ends it; once
+    the check stops it starts nothing and fails."""
+    with children_lock:
+        if stopping.is_set():
+            return subprocess.CompletedProcess(args, 1, "", "stopped")
+        child = subprocess.Popen(args, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        children.add(child)
+    try:
+        out, err = child.communicate()
+    finally:
+        with children_lock:
+            children.discard(child)
+    return subprocess.CompletedProcess(args, child.returncode, out, err)
+
+
+def stop_children():
+    with children_lock:
+        stopping.set()
+        for child in children:
+            try:
+                child.terminate()
+            except OSError:
+                pass
+
+
+def stopped(number, frame):
+    stop_children()
+    raise SystemExit(128 + number)
+
+
+for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    signal.signal(number, stopped)
 
 
 def arguments(entry):
@@ -170,6 +214,15 @@ if not chosen and not own_units:
     print("compile-alone: no file matches", file=sys.stderr)
     sys.exit(2)
 work = tempfile.mkdtemp(prefix="compile-alone-")
+
+
+@atexit.register
+def remove_work():
+    # However the check ends, short of a SIGKILL: its compilers first, they write into it.
+    stop_children()
+    shutil.rmtree(work, ignore_errors=True)
+
+
 checks = []  # (what, command, folder): the suites first, the longest to parse
 for target, batches in sorted(batched.items()):
     batches.sort(key=lambda batch: batch[0])
@@ -207,8 +260,7 @@ def included(check):
     """The shared headers the unit includes when parsed alone, or None if its preprocessing fails
     (the parse without a precompiled header then says why)."""
     what, command, directory = check
-    done = subprocess.run(list(flags_of(command)) + ["-M", command[-1]], cwd=directory,
-                          capture_output=True, text=True)
+    done = call(list(flags_of(command)) + ["-M", command[-1]], directory)
     progress.count()
     if done.returncode != 0:
         return None
@@ -225,9 +277,10 @@ def make_header(numbered):
     with open(header, "w") as f:
         f.write("".join(f"#include <{h}>\n" for h in headers))
     output = header + (".pch" if clang else ".gch")
-    done = subprocess.run(list(flags) + ["-x", "c++-header", header, "-o", output],
-                          cwd=directory_of[key], capture_output=True, text=True)
+    done = call(list(flags) + ["-x", "c++-header", header, "-o", output], directory_of[key])
     progress.count()
+    if done.returncode != 0 and stopping.is_set():
+        return None
     if done.returncode != 0:
         print(f"compile-alone: no precompiled header of {', '.join(headers)}; parsing them in every unit:")
         print("\n".join("    " + l for l in done.stderr.splitlines()[:6]))
@@ -237,7 +290,7 @@ def make_header(numbered):
 
 def run(check):
     what, command, directory = check
-    done = subprocess.run(command, cwd=directory, capture_output=True, text=True)
+    done = call(command, directory)
     progress.count()
     return what, done.returncode, done.stderr
 
@@ -315,7 +368,6 @@ with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         if len(lines) > 12:
             print(f"    ... ({len(lines) - 12} more lines)")
 progress.end()
-shutil.rmtree(work)
 parts = [f"{len(chosen)} files alone", f"{suites} suites of several batches in one unit each"]
 if check_units:
     parts.append(f"{len(own_units)} other units of the build")

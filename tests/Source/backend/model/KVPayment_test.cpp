@@ -3,7 +3,6 @@
 #include "Source/backend/model/KVDealPayment.h"
 #include "Source/backend/model/KVMerchantPayment.h"
 #include "Source/backend/model/KVOptionPayment.h"
-#include "Source/shell/KVLocalizationManager.h"
 
 using store::Dictionary;
 using store::Value;
@@ -11,19 +10,19 @@ using store::Value;
 using PaymentTest = ModelTest;
 
 TEST_F(PaymentTest, StatusGroupsAndDisplayKeys) {
-  struct Case { std::optional<const char*> status; bool valid, invalid, details; const char* key; };
+  struct Case { std::optional<const char*> status; bool valid, invalid, details; const char* key, *shown; };
   const Case cases[] = {
-      {"cleared", true, false, true, "payments_status_processed"},
-      {"sent_to_bank", true, false, true, "payments_status_processed"},
-      {"not_started", true, false, false, "payments_status_processing"},
-      {"sent_to_bank_gateway", true, false, false, "payments_status_sent_to_bank"},
-      {"error", false, true, false, "payments_status_processing_error"},
-      {"back_office_error", false, true, false, "payments_status_processing_error"},
-      {"rejected_by_bank_gateway", false, true, false, "payments_status_processing_error"},
-      {"voided", false, true, false, "payments_status_voided"},
-      {"Cleared", false, false, false, "payments_status_voided"},
-      {"something", false, false, false, "payments_status_voided"},
-      {std::nullopt, false, false, false, "payments_status_voided"},
+      {"cleared", true, false, true, "payments_status_processed", "Processed"},
+      {"sent_to_bank", true, false, true, "payments_status_processed", "Processed"},
+      {"not_started", true, false, false, "payments_status_processing", "Processing"},
+      {"sent_to_bank_gateway", true, false, false, "payments_status_sent_to_bank", "Sent To Bank"},
+      {"error", false, true, false, "payments_status_processing_error", "Processing Error"},
+      {"back_office_error", false, true, false, "payments_status_processing_error", "Processing Error"},
+      {"rejected_by_bank_gateway", false, true, false, "payments_status_processing_error", "Processing Error"},
+      {"voided", false, true, false, "payments_status_voided", "Voided"},
+      {"Cleared", false, false, false, "payments_status_voided", "Voided"},
+      {"something", false, false, false, "payments_status_voided", "Voided"},
+      {std::nullopt, false, false, false, "payments_status_voided", "Voided"},
   };
   for (const auto& c : cases) {
     Dictionary values{{"identifier", "p"}};
@@ -35,10 +34,8 @@ TEST_F(PaymentTest, StatusGroupsAndDisplayKeys) {
     EXPECT_EQ(payment->shouldBeDisplayed(), c.valid || c.invalid) << name;
     EXPECT_EQ(payment->shouldHaveDetails(), c.details) << name;
     EXPECT_EQ(payment->statusTextKey(), c.key) << name;
-    EXPECT_EQ(payment->formatedStatus(), KVLocalizedCapitalized(KVLocalizedString(c.key))) << name;
+    EXPECT_EQ(payment->formatedStatus(), c.shown) << name;
   }
-  auto sent = KVMerchantPayment::persistManagedObjectWithDictionary(Dictionary{{"identifier", "s"}, {"status", "sent_to_bank_gateway"}}, false);
-  EXPECT_EQ(sent->formatedStatus(), "Sent To Bank");
 }
 
 TEST_F(PaymentTest, StatementPartsAreKeyedByTheirLocalIdentifier) {
