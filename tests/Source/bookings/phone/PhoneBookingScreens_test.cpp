@@ -1407,9 +1407,31 @@ TEST_F(PhoneBookingScreensTest, TodaysPageSaysTodayAndAFailedDayOffersARetry) {
   calendar()->refreshDay();
   settleUntil([&] { return dayPage() && !dayPage()->isLoading(); });
   EXPECT_EQ(dayPage()->headerTitle().rfind("Today, ", 0), 0u) << dayPage()->headerTitle();
-  sandbox().script("GET", requestsPath(), sandbox::Fault::withStatus(500));
+  // The back end fails this day's listing, each time it is asked, and only it: the listings of
+  // the same path that other pages or the calendar ask meanwhile are answered as usual, whenever
+  // the back end takes them. The next day's, as the page beside it asks it, goes out just before.
+  ASSERT_TRUE(dayPage()->date());
+  const Date day = *dayPage()->date();
+  const std::vector<std::pair<std::string, std::string>> dayQuery = {
+      {"from", NSDateAddon::strFromZ(day)}, {"until", NSDateAddon::strFromZ(NSDateAddon::dateByAddingCalendarDays(day, 1))}};
+  // Whether the next day's listing was answered with its bookings: set once it is answered.
+  auto besideListed = std::make_shared<std::optional<bool>>();
+  KVAPI::bookingClient()->getCalendarBookings24HoursFrom(
+      NSDateAddon::dateByAddingCalendarDays(day, 1),
+      [besideListed](const auto& bookings, const auto& error) { *besideListed = bookings.has_value() && !error; });
+  sandbox().script("GET", requestsPath(), sandbox::Fault::withStatus(500).withQuery(dayQuery), -1);
+  const auto dayListings = [&] {
+    std::size_t count = 0;
+    for (const auto& request : sandbox().requests("GET", requestsPath())) {
+      if (request.queryValue("from") == dayQuery[0].second && request.queryValue("until") == dayQuery[1].second) ++count;
+    }
+    return count;
+  };
+  const std::size_t asked = dayListings();
   dayPage()->refreshInfo();
-  settleUntil([&] { return !dayPage()->isLoading(); });
+  // Its answer, however long it takes to come.
+  settleUntil([&] { return dayListings() > asked && besideListed->has_value() && dayPage() && !dayPage()->isLoading(); });
+  EXPECT_TRUE(**besideListed) << "the next day's listing is answered as usual";
   EXPECT_TRUE(dayPage()->showsEmptyState());
   EXPECT_EQ(dayPage()->noBookingsLabel()->text(), KVLocalizedString("bookings_error_network_retry"));
   render("calendar_failed_day");
