@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sandbox {
 
@@ -40,6 +42,16 @@ struct Fault {
   // Held as Held first, then the fault applies: an answer that comes when the test says and
   // is what the fault makes it (a refusal, a lost answer after the route did its work).
   bool heldFirst = false;
+  // When not empty, only a request whose query holds each of these name and value pairs
+  // (decoded, in any order, among any others) takes the fault: other requests to the path (a
+  // listing of another period) pass it by and leave it for the one meant.
+  std::vector<std::pair<std::string, std::string>> query = {};
+
+  Fault withQuery(std::vector<std::pair<std::string, std::string>> pairs) const {
+    Fault matched = *this;
+    matched.query = std::move(pairs);
+    return matched;
+  }
 
   static Fault withStatus(int status, std::string body = "{}") {
     return Fault{Kind::Status, status, std::move(body), 0, {}, 0};

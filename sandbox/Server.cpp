@@ -365,10 +365,14 @@ void Server::releaseHeld(const std::string& part) {
   heldReleased_.notify_all();
 }
 
-std::optional<Fault> Server::takeFault(const std::string& method, const std::string& path) {
+std::optional<Fault> Server::takeFault(const RecordedRequest& request) {
+  const auto holds = [&request](const std::pair<std::string, std::string>& pair) {
+    return std::find(request.query.begin(), request.query.end(), pair) != request.query.end();
+  };
   std::lock_guard lock(mutex_);
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-    if ((!it->method.empty() && it->method != method) || it->path != path) continue;
+    if ((!it->method.empty() && it->method != request.method) || it->path != request.path) continue;
+    if (!std::all_of(it->fault.query.begin(), it->fault.query.end(), holds)) continue;
     Fault fault = it->fault;
     if (it->remaining > 0 && --it->remaining == 0) faults_.erase(it);
     return fault;
@@ -483,7 +487,7 @@ void Server::handle(const httplib::Request& req, httplib::Response& res) {
   // Set when the route is to run but its answer never to leave, or to be replaced.
   bool dropAfterHandling = false;
   std::optional<Fault> replaceAfterHandling;
-  auto fault = takeFault(record.method, record.path);
+  auto fault = takeFault(record);
   const bool spared = fault && fault->kind == Fault::Kind::DropKeptAlive && !keptAlive;
   // Until the test lets it go; Held and HeldThenDropped hold below.
   const auto holdHere = [&] {

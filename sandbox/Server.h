@@ -113,8 +113,9 @@ class Server {
   std::optional<Grant> grantForToken(const std::string& token) const;
   std::vector<std::string> issuedTokens() const;
 
-  // Faults for `path` (decoded, without leading "/" and query; `method` empty for any method).
-  // `times` < 0 keeps the fault until cleared.
+  // Faults for `path` (decoded, without leading "/" and query; `method` empty for any method),
+  // taken by its requests in the order scripted (a fault with a query only by a request that
+  // holds it). `times` < 0 keeps the fault until cleared.
   void script(const std::string& method, const std::string& path, Fault fault, int times = 1);
   void clearFaults();
   // Held requests (Fault::held) whose path contains `part` (any when empty): how many wait now,
@@ -152,7 +153,7 @@ class Server {
   };
 
   void handle(const httplib::Request& req, httplib::Response& res);
-  std::optional<Fault> takeFault(const std::string& method, const std::string& path);
+  std::optional<Fault> takeFault(const RecordedRequest& request);
   void dropConnection(const httplib::Request& req);
   // Whether the connection carried an earlier request.
   bool rememberConnection(const httplib::Request& req);

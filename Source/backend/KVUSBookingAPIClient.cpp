@@ -1,6 +1,8 @@
 #include "Source/backend/KVUSBookingAPIClient.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "Source/backend/KVClientSupport.h"
@@ -64,14 +66,19 @@ void deleteSegmentsOf(const std::shared_ptr<KVBooking>& booking) {
   }
 }
 
-// The stored bookings of a period go; so do their windows, which nothing would reach any more.
-void deleteBookingsOfPeriod(foundation::Date from, foundation::Date until) {
+// The stored bookings of a period that the answer no longer lists go; so do their windows, which
+// nothing would reach any more. One it still lists stays the same object, filled again from the
+// answer: whoever holds it (the merchant's bookings, which the pending list reads, or a screen)
+// keeps it, however many listings of the period come meanwhile.
+void deleteBookingsOfPeriod(foundation::Date from, foundation::Date until, const std::set<std::string>& listed) {
   for (const auto& booking : KVBooking::findAll()) {
     const auto date = booking->sortingDate();
     if (!date || *date < from || *date > until) continue;
+    const std::string identifier = booking->identifier().value_or("");
+    if (listed.count(identifier)) continue;
     // A booking whose reply is still open is newer here than in the answer: it stays until the
     // reply's answer settles it.
-    if (KVBookingAPIClient::isBookingHeld(booking->identifier().value_or(""))) continue;
+    if (KVBookingAPIClient::isBookingHeld(identifier)) continue;
     deleteSegmentsOf(booking);
     booking->deleteEntity();
   }
@@ -114,7 +121,11 @@ KVAPIClient::Task KVUSBookingAPIClient::getBookingsFrom(foundation::Date from, f
       maker,
       KVClientSupport::onObjectAnswer(completion, [from, until](const Json& answer, const BookingsCompletion& completion) {
         // The answer is the whole period: what it no longer holds is gone.
-        deleteBookingsOfPeriod(from, until);
+        std::set<std::string> listed;
+        for (const auto& request : KVClientSupport::arrayForKey(answer, "reservation_requests")) {
+          if (auto identifier = KVClientSupport::nonEmptyString(request, "id")) listed.insert(*identifier);
+        }
+        deleteBookingsOfPeriod(from, until, listed);
         const Lookup titles = bookingComposedDealDataFromBookingResponse(answer);
         const Lookup names = bookingComposedConsumerDataFromBookingResponse(answer);
         Bookings bookings;

@@ -337,6 +337,25 @@ TEST_F(SandboxServerTest, UnknownPathsMethodsAndMissingClientIds) {
   }
 }
 
+// A fault scripted with query values waits for the request that holds them (decoded, in any
+// order, among others): the path's other requests pass it by, and take a fault without one.
+TEST_F(SandboxServerTest, AFaultWithAQueryIsTakenOnlyByARequestThatHoldsIt) {
+  sandbox().script("GET", "nowhere", sandbox::Fault::withStatus(503).withQuery({{"day", "2"}, {"kind", "a b"}}));
+  sandbox().script("GET", "nowhere", sandbox::Fault::withStatus(502));
+  const struct {
+    const char* query;
+    long status;
+  } requests[] = {
+      {"?day=1&kind=a%20b", 502},         // another day: the fault without a query
+      {"?kind=a%20b", 404},               // half of it
+      {"?x=1&kind=a%20b&day=2", 503},     // all of it, among others
+      {"?day=2&kind=a%20b", 404},         // taken already
+  };
+  for (const auto& r : requests) {
+    EXPECT_EQ(send(net::Request(baseURL() + "nowhere" + r.query)).status, r.status) << r.query;
+  }
+}
+
 TEST_F(SandboxServerTest, ResetForgetsRequestsFaultsTokensAndTestRoutes) {
   const std::string token = issueToken();
   sandbox().script("GET", "x", sandbox::Fault::withStatus(500), -1);

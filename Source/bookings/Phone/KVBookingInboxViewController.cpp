@@ -133,6 +133,7 @@ void KVBookingInboxViewController::viewDidAppear(bool animated) {
     lastOffset_ = restoreOffset_;
     restoreOffset_ = 0;
   }
+  shown_ = queue().sortedPendingBookings();
   collectionView_->setDataSource(sharedAs<KVBookingInboxViewController>());
   updateSizeForVisibleCells();
 }
@@ -191,10 +192,25 @@ void KVBookingInboxViewController::updateData() {
 }
 
 void KVBookingInboxViewController::reloadCollection() {
-  const long count = queue().pendingBookingsCount();
+  shown_ = queue().sortedPendingBookings();
   collectionView_->reloadData();
   updateSizeForVisibleCells();
-  updatePagingCount(count);
+  updatePagingCount(static_cast<long>(shown_.size()));
+}
+
+std::shared_ptr<KVBooking> KVBookingInboxViewController::mt_bookingAtRow(long row) const {
+  if (row < 0 || row >= static_cast<long>(shown_.size())) return nullptr;
+  const auto& taken = shown_[static_cast<std::size_t>(row)];
+  if (!taken || !taken->isDeleted()) return taken;
+  auto stored = KVBooking::fetchWithIdentifier(taken->identifier());
+  return stored ? stored : taken;
+}
+
+long KVBookingInboxViewController::mt_rowOf(const std::string& bookingId) const {
+  for (std::size_t row = 0; row < shown_.size(); ++row) {
+    if (shown_[row] && shown_[row]->identifier() == bookingId) return static_cast<long>(row);
+  }
+  return KVBookingPendingController::kNotFound;
 }
 
 void KVBookingInboxViewController::updatePagingCount(long count) {
@@ -276,9 +292,10 @@ bool KVBookingInboxViewController::modifyBooking(const std::string& bookingId, c
   std::weak_ptr<KVBookingInboxViewController> weak = sharedAs<KVBookingInboxViewController>();
   const bool taken = queue().performAction(
       action, bookingId, delay,
-      [weak, bookingId](long index) {
-        // Its time passed while its card was shown: the list no longer has it, the row still does.
-        if (auto self = weak.lock()) self->removeCellAtIndex(index >= 0 ? index : self->mt_rowShowing(bookingId));
+      [weak, bookingId](long) {
+        // Its row in the list the row shows, which the queue's list may no longer hold (its time
+        // passed while its card was shown).
+        if (auto self = weak.lock()) self->removeCellAtIndex(self->mt_rowOf(bookingId));
       },
       // The refusal is told by the queue's audiences (this inbox while it exists); a reply kept
       // for the merchant's next login has not failed: the card stays answered.
@@ -301,16 +318,6 @@ bool KVBookingInboxViewController::modifyBooking(const std::string& bookingId, c
   return taken;
 }
 
-long KVBookingInboxViewController::mt_rowShowing(const std::string& bookingId) const {
-  if (!isViewLoaded()) return KVBookingPendingController::kNotFound;
-  for (const auto& cell : collectionView_->visibleCells()) {
-    auto card = std::dynamic_pointer_cast<KVBookingCollectionViewCell>(cell);
-    if (!card || card->bookingId() != bookingId) continue;
-    if (const auto path = collectionView_->indexPathForCell(card.get())) return path->row;
-  }
-  return KVBookingPendingController::kNotFound;
-}
-
 void KVBookingInboxViewController::mt_tellNotTaken(const std::string& bookingId) {
   // Answered or seen meanwhile (another device, a listing), or gone: what the back end would have
   // answered, in words; the card stays until the merchant has read them.
@@ -325,13 +332,11 @@ void KVBookingInboxViewController::mt_tellNotTaken(const std::string& bookingId)
   alert->showFrom(sharedAs<ui::ViewController>());
 }
 
-int KVBookingInboxViewController::numberOfItems(ui::CollectionView&, int) {
-  return static_cast<int>(queue().pendingBookingsCount());
-}
+int KVBookingInboxViewController::numberOfItems(ui::CollectionView&, int) { return static_cast<int>(shown_.size()); }
 
 std::shared_ptr<ui::CollectionViewCell> KVBookingInboxViewController::cellForItem(ui::CollectionView& collection,
                                                                                   ui::IndexPath path) {
-  auto booking = queue().bookingForIndex(static_cast<std::size_t>(std::max(0, path.row)));
+  auto booking = mt_bookingAtRow(path.row);
   const bool tentative = booking && booking->isTentative().value_or(false);
   auto cell = collection.dequeueReusableCell(
       tentative ? KVBookingARSECollectionViewCell::kReuseIdentifier : KVBookingG3CollectionViewCell::kReuseIdentifier,
@@ -393,7 +398,7 @@ void KVBookingInboxViewController::scrollViewDidEndScrollingAnimation(ui::Scroll
 
 std::optional<ui::Color> KVBookingInboxViewController::colorForDotAtIndex(ui::PageControl& control, int index) {
   if (&control != pageControl_.get()) return std::nullopt;
-  auto booking = queue().bookingForIndex(static_cast<std::size_t>(std::max(0, index)));
+  auto booking = mt_bookingAtRow(index);
   if (booking && booking->isUrgent()) return C::MTRedColor();
   if (booking && booking->isCancelled()) return C::MTMediumGrayColor();
   return C::MTGreenColor();

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Source/bookings/Pending/KVBookingControllerAction.h"
 #include "Source/bookings/Pending/KVBookingReplyAudience.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/PageControl.h"
 
 class Alert;
+class KVBooking;
 
 // The phone's pending inbox: one card per pending request in a horizontally paged row with
 // page dots. Every reply a card makes becomes a delayed action of the pending-action queue;
@@ -106,10 +108,13 @@ class KVBookingInboxViewController : public KVViewController,
   std::weak_ptr<Alert> refusalAlert_;
   // The reply could not be saved on this device: its card's bar says so.
   void mt_showNotKept(const std::string& bookingId);
-  // The row of the card on screen that shows the booking, or kNotFound.
-  long mt_rowShowing(const std::string& bookingId) const;
   // A reply the queue did not take (nothing waits for it any more): told in words.
   void mt_tellNotTaken(const std::string& bookingId);
+  // The request the row shows at `row`, from the list taken at its last reload: the stored
+  // booking of that identifier as it is now, else the one taken (gone from the store since).
+  std::shared_ptr<KVBooking> mt_bookingAtRow(long row) const;
+  // The row of the booking in the list the row shows, or kNotFound.
+  long mt_rowOf(const std::string& bookingId) const;
   void mt_layoutCards();
   int mt_currentDot() const;
   void mt_setCurrentDot(int dot);
@@ -121,6 +126,10 @@ class KVBookingInboxViewController : public KVViewController,
   std::shared_ptr<ui::Label> noBookingsTitleLabel_;
   std::shared_ptr<ui::Label> noBookingMessageLabel_;
   std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
+  // The requests the row shows, in its order, as the queue listed them at the last reload. Rows,
+  // cards and dots are all drawn from it, so a change of the store between two reloads (another
+  // listing, a reply applied) never gives the row more rows than cards to fill them.
+  std::vector<std::shared_ptr<KVBooking>> shown_;
   double lastOffset_ = 0;
   double startOffset_ = -1;
   double restoreOffset_ = 0;

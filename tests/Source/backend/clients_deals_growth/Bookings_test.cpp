@@ -12,6 +12,7 @@
 #include "Source/backend/model/KVBooking.h"
 #include "Source/backend/model/KVBookingStats.h"
 #include "Source/backend/model/KVBookingTimeSegment.h"
+#include "Source/backend/model/KVMerchant.h"
 #include "Source/shell/KVError.h"
 #include "Source/shell/NSDateAddon.h"
 #include "platform/foundation/RunLoop.h"
@@ -271,6 +272,45 @@ TEST_F(BookingClientTest, AListReplacesThePeriodItCovers) {
   for (const auto& segment : KVBookingTimeSegment::findAll()) {
     EXPECT_TRUE(segment->booking() || segment->selectedBooking() || segment->previousBooking());
   }
+}
+
+// Whoever holds a stored request (the merchant's bookings, which the pending list reads; a
+// screen) keeps it across another listing of its period: one the answer still lists stays the
+// same object, its values and windows those of the new answer.
+TEST_F(BookingClientTest, AListKeepsEachRequestItStillListsAsTheSameStoredObject) {
+  logInUS();
+  const auto first = bookingsFrom(periodStart(), periodEnd(), {}, std::nullopt);
+  ASSERT_FALSE(first.error);
+  auto merchant = KVMerchant::createEntity();
+  merchant->setBookings(first.result);
+  auto kept = find(first.result, "rr-10001-05");
+  auto dropped = find(first.result, "rr-10001-02");
+  ASSERT_TRUE(kept && dropped);
+  const auto windowsBefore = kept->timeSegments();
+  ASSERT_FALSE(windowsBefore.empty());
+  sandbox().data().update([](Json& all) {
+    auto& list = all["bookings"];
+    for (auto it = list.begin(); it != list.end();) {
+      if ((*it)["id"] == "rr-10001-05") (*it)["phoneNumber"] = "+1 312 555 0199";
+      it = (*it)["id"] == "rr-10001-02" ? list.erase(it) : it + 1;
+    }
+  });
+  const auto second = bookingsFrom(periodStart(), periodEnd(), {}, std::nullopt);
+  ASSERT_FALSE(second.error);
+  EXPECT_EQ(second.result.size(), first.result.size() - 1);
+  for (const auto& booking : second.result) {
+    SCOPED_TRACE(booking->identifier().value_or(""));
+    EXPECT_EQ(find(first.result, booking->identifier().value_or("")), booking);
+    EXPECT_FALSE(booking->isDeleted());
+    EXPECT_EQ(booking->merchant(), merchant);
+  }
+  EXPECT_EQ(merchant->bookings().size(), second.result.size());
+  EXPECT_EQ(kept->phoneNumber(), "+1 312 555 0199");
+  // Its windows are the new answer's.
+  ASSERT_EQ(kept->timeSegments().size(), windowsBefore.size());
+  for (const auto& window : windowsBefore) EXPECT_TRUE(window->isDeleted());
+  EXPECT_TRUE(dropped->isDeleted());
+  EXPECT_FALSE(KVBooking::fetchWithIdentifier(std::string("rr-10001-02")));
 }
 
 TEST_F(BookingClientTest, ConfirmingAndDecliningChangeTheStatus) {

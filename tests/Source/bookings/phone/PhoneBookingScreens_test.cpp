@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "Source/backend/model/KVBooking.h"
+#include "Source/backend/model/KVBookingTimeSegment.h"
 #include "Source/bookings/Phone/KVBookingARSECollectionViewCell.h"
 #include "Source/bookings/Phone/KVBookingCalendarCollectionViewCell.h"
 #include "Source/bookings/Phone/KVBookingCalendarViewController.h"
@@ -26,6 +27,7 @@
 #include "Source/bookings/Pending/KVBookingReplyNotices.h"
 #include "Source/bookings/Pending/KVBookingReplyStore.h"
 #include "Source/bookings/Phone/KVBookingUndoView.h"
+#include "Source/notifications/BookingPushManager.h"
 #include "Source/backend/KVAPI.h"
 #include "Source/backend/KVUnsettledActions.h"
 #include "Source/backend/KVAuthAPIClient.h"
@@ -52,6 +54,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
+#include "sandbox/routes/PushRoutes.h"
 #include "tests/Source/bookings/BookingTestSupport.h"
 #include "tests/Source/bookings/phone/PhoneTestSupport.h"
 
@@ -189,6 +192,82 @@ class PhoneBookingScreensTest : public BookingSandboxTest {
     inbox()->collectionView()->setContentOffset({page * KVBookingInboxViewController::pageWidth(), 0}, false);
     inbox()->updatePagingCount(queue().pendingBookingsCount());
     settle(0);
+  }
+  // A person's swipe to the next card (to the one before: `back`): the pointer dragged 200 points
+  // over a second.
+  void swipeToNextCard(bool back = false) {
+    ASSERT_TRUE(ui::Interaction::pointerDown(inbox()->collectionView()));
+    for (int i = 1; i <= 20; ++i) {
+      foundation::RunLoop::main().advance(0.05);
+      ASSERT_TRUE(ui::Interaction::pointerMove({(back ? 10.0 : -10.0) * i, 0}));
+    }
+    ASSERT_TRUE(ui::Interaction::pointerUp());
+    settle(1.0);
+  }
+  // The card of the page the dots say is shown.
+  std::shared_ptr<KVBookingCollectionViewCell> shownCard() const {
+    const auto path = ui::IndexPath::forItem(inbox()->pageControl()->currentPage(), 0);
+    return std::dynamic_pointer_cast<KVBookingCollectionViewCell>(inbox()->collectionView()->cellForItem(path));
+  }
+  // What a card shows of a request: when, who, their phone and the deal.
+  struct RequestText {
+    std::string id;
+    std::string date;  // a tentative request's: the day of its first window, which begins its line
+    std::string name;
+    std::string phone;
+    std::string deal;
+  };
+  static RequestText textOf(const KVBooking& booking) {
+    RequestText text{booking.identifier().value_or(""), "", booking.oneLineName(), booking.phoneNumber().value_or(""),
+                     booking.dealTitle().value_or("")};
+    if (booking.isTentative().value_or(false)) {
+      std::optional<Date> first;
+      for (const auto& window : booking.timeSegments()) {
+        const auto start = window ? window->startDate() : std::nullopt;
+        if (start && (!first || *start < *first)) first = start;
+      }
+      if (first) text.date = KVBookingARSECollectionViewCell::formatSlotDate(*first);
+    } else if (const auto date = booking.sortingDate()) {
+      text.date = NSDateAddon::localeDateTimeString(*date);
+    }
+    return text;
+  }
+  // The card shows the request whole, each part in a label a person can see.
+  static void expectShows(const KVBookingCollectionViewCell& card, const RequestText& request) {
+    EXPECT_EQ(card.bookingId(), request.id);
+    for (const auto& part : {request.name, request.phone, request.deal}) {
+      EXPECT_FALSE(part.empty()) << request.id;
+      EXPECT_EQ(labelsShowing(card, part), 1u) << request.id << ": " << part;
+    }
+    ASSERT_FALSE(request.date.empty()) << request.id;
+    if (const auto* tentative = dynamic_cast<const KVBookingARSECollectionViewCell*>(&card)) {
+      ASSERT_FALSE(tentative->dateBlockLabels().empty());
+      const auto& line = *tentative->dateBlockLabels().front();
+      EXPECT_EQ(line.text().rfind(request.date, 0), 0u) << request.id << ": " << line.text();
+      EXPECT_EQ(labelsShowing(card, line.text()), 1u) << request.id;
+    } else {
+      EXPECT_EQ(labelsShowing(card, request.date), 1u) << request.id << ": " << request.date;
+    }
+  }
+  // The requests the inbox lists now, as their cards should show them, in its order.
+  static std::vector<RequestText> listedNow() {
+    std::vector<RequestText> listed;
+    for (const auto& booking : queue().sortedPendingBookings()) listed.push_back(textOf(*booking));
+    return listed;
+  }
+  // A booking push heard while the application is in front: the booking push manager lists the
+  // pending requests for its banner. Waits for that listing's answer.
+  void bookingPushArrives(const std::shared_ptr<BookingPushManager>& pushes) {
+    const std::size_t listings = sandbox().requests("GET", requestsPath()).size();
+    pushes->handleNotificationInForeground(std::nullopt, "BOOKING");
+    settleUntil([&] {
+      return sandbox().requests("GET", requestsPath()).size() > listings && net::DataTask::awaitedTaskCount() == 0;
+    });
+  }
+  // The inbox asked to refresh (the push's banner tapped), and its answer shown.
+  void inboxRefreshed() {
+    inbox()->becomeActiveUpdate();
+    settleUntil([&] { return inbox()->viewStatus() == KVBookingInboxViewController::kStatusCards; });
   }
   std::shared_ptr<KVBookingCalendarCollectionViewCell> dayPage() const {
     auto screen = calendar();
@@ -926,6 +1005,119 @@ TEST_F(PhoneBookingScreensTest, AFailedRefreshKeepsTheCardsAndSaysSo) {
   EXPECT_EQ(inbox()->viewStatus(), KVBookingInboxViewController::kStatusCards);
 }
 
+// The demo's booking push while the inbox shows its cards: a customer sends a request, and the
+// push's manager lists the pending requests for its banner, which stores each of them anew; the
+// inbox refreshes too when the merchant taps the banner, before that listing's answer or after
+// it. Whatever came first, each card a person swipes to shows its request whole (the two laid
+// out before the push and those laid out after alike), under a dot of its own colour.
+TEST_F(PhoneBookingScreensTest, AfterABookingPushEachCardSwipedToShowsItsRequest) {
+  enum class Refresh { kNone, kBeforeThePushsListing, kAfterThePushsListing };
+  const struct {
+    const char* what;
+    Refresh refresh;
+  } cases[] = {
+      {"the push's listing only", Refresh::kNone},
+      {"the inbox refreshed, then the push's listing", Refresh::kBeforeThePushsListing},
+      {"the push's listing, then the inbox refreshed", Refresh::kAfterThePushsListing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The demo's requests only: none a customer sent in an earlier case.
+    ASSERT_TRUE(sandbox().data().reload().ok());
+    openInbox();
+    const auto before = listedNow();
+    ASSERT_EQ(before.size(), 7u);
+    ASSERT_TRUE(sandbox::emitDemoEvent(sandbox(), kBlueDoorUUID, "BOOKING"));
+    auto pushes = std::make_shared<BookingPushManager>();
+    if (c.refresh == Refresh::kBeforeThePushsListing) inboxRefreshed();
+    // Listed before the push's listing stores them anew: what the cards are to show.
+    const auto shown = c.refresh == Refresh::kBeforeThePushsListing ? listedNow() : before;
+    bookingPushArrives(pushes);
+    auto expected = shown;
+    if (c.refresh == Refresh::kAfterThePushsListing) {
+      inboxRefreshed();
+      expected = listedNow();
+    }
+    // The customer's request shows once the inbox has listed it.
+    ASSERT_EQ(expected.size(), c.refresh == Refresh::kNone ? 7u : 8u);
+    ASSERT_EQ(inbox()->pageControl()->numberOfPages(), static_cast<int>(expected.size()));
+    // Urgent first, red; the cancelled request grey.
+    EXPECT_EQ(inbox()->pageControl()->colorForDot(0), UIColorMerchant::MTRedColor());
+    EXPECT_EQ(inbox()->pageControl()->colorForDot(1), UIColorMerchant::MTMediumGrayColor());
+    for (std::size_t page = 0; page < expected.size(); ++page) {
+      SCOPED_TRACE("card " + std::to_string(page + 1));
+      if (page > 0) swipeToNextCard();
+      ASSERT_EQ(inbox()->pageControl()->currentPage(), static_cast<int>(page));
+      auto card = shownCard();
+      ASSERT_TRUE(card);
+      expectShows(*card, expected[page]);
+    }
+  }
+}
+
+// A request answered on another device leaves the store with the next listing (the push's), while
+// its card is still in the row: every card swiped to still shows its own request, in the row's
+// order, until the row is reloaded. A reply on that card is told in words, and the row then
+// drops it.
+TEST_F(PhoneBookingScreensTest, ACardWhoseRequestLeftTheStoreMeanwhileStillShowsItAndAReplySaysWhy) {
+  openInbox();
+  const auto cards = listedNow();
+  ASSERT_EQ(cards.size(), 7u);
+  // Not one of the two cards laid out already, and a fixed-time one.
+  constexpr int kAnswered = 3;
+  const std::string answered = cards[kAnswered].id;
+  ASSERT_FALSE(KVBooking::fetchWithIdentifier(answered)->isTentative().value_or(false));
+  declinedElsewhere(answered);
+  auto pushes = std::make_shared<BookingPushManager>();
+  bookingPushArrives(pushes);
+  ASSERT_FALSE(KVBooking::fetchWithIdentifier(answered)) << "the listing no longer holds it";
+  ASSERT_EQ(inbox()->pageControl()->numberOfPages(), 7);
+  for (std::size_t page = 0; page < cards.size(); ++page) {
+    SCOPED_TRACE("card " + std::to_string(page + 1));
+    if (page > 0) swipeToNextCard();
+    ASSERT_EQ(inbox()->pageControl()->currentPage(), static_cast<int>(page));
+    auto card = shownCard();
+    ASSERT_TRUE(card);
+    expectShows(*card, cards[page]);
+  }
+  while (inbox()->pageControl()->currentPage() > kAnswered) swipeToNextCard(true);
+  auto fixed = std::dynamic_pointer_cast<KVBookingG3CollectionViewCell>(shownCard());
+  ASSERT_TRUE(fixed);
+  ASSERT_EQ(fixed->bookingId(), answered);
+  ASSERT_TRUE(ui::Interaction::tap(fixed->acceptButton()));
+  settle(0);
+  ASSERT_TRUE(ui::Interaction::visibleAlert());
+  ASSERT_TRUE(ui::Interaction::chooseAlertAction("OK"));
+  settle(0);
+  EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 6);
+  for (const auto& cell : inbox()->collectionView()->visibleCells()) {
+    auto card = std::dynamic_pointer_cast<KVBookingCollectionViewCell>(cell);
+    ASSERT_TRUE(card);
+    EXPECT_NE(card->bookingId(), answered);
+  }
+  EXPECT_EQ(backEndStatus(answered), "merchant_declined");
+  EXPECT_TRUE(puts(answered).empty());
+}
+
+// After a push's listing the inbox's next reload (a reply applied) still finds every other
+// request: the listing keeps the stored requests it lists, so the list the inbox reads keeps them.
+TEST_F(PhoneBookingScreensTest, AfterABookingPushAnAnsweredCardLeavesTheOthers) {
+  openInbox();
+  auto pushes = std::make_shared<BookingPushManager>();
+  bookingPushArrives(pushes);
+  auto urgent = card<KVBookingG3CollectionViewCell>("rr-10001-03");
+  ASSERT_TRUE(urgent);
+  ASSERT_TRUE(ui::Interaction::tap(urgent->acceptButton()));
+  settle(3.5);
+  EXPECT_EQ(inbox()->viewStatus(), KVBookingInboxViewController::kStatusCards);
+  EXPECT_EQ(inbox()->pageControl()->numberOfPages(), 6);
+  EXPECT_EQ(queue().pendingBookingsCount(), 6);
+  auto next = shownCard();
+  ASSERT_TRUE(next);
+  EXPECT_NE(next->bookingId(), "rr-10001-03");
+  EXPECT_FALSE(next->nameLabel()->text().empty());
+}
+
 TEST_F(PhoneBookingScreensTest, SwitchingToTheCalendarRunsAWaitingReplyAndComesBackToTheSamePage) {
   openInbox();
   showPage(3);
@@ -1215,9 +1407,31 @@ TEST_F(PhoneBookingScreensTest, TodaysPageSaysTodayAndAFailedDayOffersARetry) {
   calendar()->refreshDay();
   settleUntil([&] { return dayPage() && !dayPage()->isLoading(); });
   EXPECT_EQ(dayPage()->headerTitle().rfind("Today, ", 0), 0u) << dayPage()->headerTitle();
-  sandbox().script("GET", requestsPath(), sandbox::Fault::withStatus(500));
+  // The back end fails this day's listing, each time it is asked, and only it: the listings of
+  // the same path that other pages or the calendar ask meanwhile are answered as usual, whenever
+  // the back end takes them. The next day's, as the page beside it asks it, goes out just before.
+  ASSERT_TRUE(dayPage()->date());
+  const Date day = *dayPage()->date();
+  const std::vector<std::pair<std::string, std::string>> dayQuery = {
+      {"from", NSDateAddon::strFromZ(day)}, {"until", NSDateAddon::strFromZ(NSDateAddon::dateByAddingCalendarDays(day, 1))}};
+  // Whether the next day's listing was answered with its bookings: set once it is answered.
+  auto besideListed = std::make_shared<std::optional<bool>>();
+  KVAPI::bookingClient()->getCalendarBookings24HoursFrom(
+      NSDateAddon::dateByAddingCalendarDays(day, 1),
+      [besideListed](const auto& bookings, const auto& error) { *besideListed = bookings.has_value() && !error; });
+  sandbox().script("GET", requestsPath(), sandbox::Fault::withStatus(500).withQuery(dayQuery), -1);
+  const auto dayListings = [&] {
+    std::size_t count = 0;
+    for (const auto& request : sandbox().requests("GET", requestsPath())) {
+      if (request.queryValue("from") == dayQuery[0].second && request.queryValue("until") == dayQuery[1].second) ++count;
+    }
+    return count;
+  };
+  const std::size_t asked = dayListings();
   dayPage()->refreshInfo();
-  settleUntil([&] { return !dayPage()->isLoading(); });
+  // Its answer, however long it takes to come.
+  settleUntil([&] { return dayListings() > asked && besideListed->has_value() && dayPage() && !dayPage()->isLoading(); });
+  EXPECT_TRUE(**besideListed) << "the next day's listing is answered as usual";
   EXPECT_TRUE(dayPage()->showsEmptyState());
   EXPECT_EQ(dayPage()->noBookingsLabel()->text(), KVLocalizedString("bookings_error_network_retry"));
   render("calendar_failed_day");
