@@ -168,6 +168,16 @@ class ReconcileTest : public WithdrawalFixture {
     EXPECT_EQ(*pushAt(*receiver, "PAYMENT", toldAt), 0) << "the payment told first";
     return manager;
   }
+  // The same, then a quit and the next start, which has heard nothing of the back end's clock yet;
+  // its pushes heard by a new `receiver`.
+  std::shared_ptr<Manager> restartedAfterAPaymentTold(std::unique_ptr<NotivoManager>& receiver) {
+    double toldAt = 0;
+    auto manager = registeredWithAPaymentTold(receiver, toldAt);
+    if (!manager) return nullptr;
+    restart(manager);
+    receiver = pushReceiver();
+    return manager;
+  }
 
   // A start that finds `record` stored; the lines it logged until its requests were answered.
   static std::shared_ptr<std::vector<std::string>> startWith(const foundation::Json& record) {
@@ -1314,11 +1324,8 @@ TEST_F(PauseTest, ALogOutWhileTheReadIsOnItsWayTellsNothing) {
 // and keeps it apart. No channel's time is moved by the payload, and the next start tells neither.
 TEST_F(PauseTest, AtAStartPushesWaitForTheBackEndsFirstDate) {
   std::unique_ptr<NotivoManager> receiver;
-  double before = 0;
-  auto manager = registeredWithAPaymentTold(receiver, before);
+  auto manager = restartedAfterAPaymentTold(receiver);
   ASSERT_TRUE(manager) << "never registered";
-  restart(manager);
-  receiver = pushReceiver();
   const std::string payments = pathOf("payments");
   countReadsFromHere();
   sandbox().script("GET", pathOf("messages"), sandbox::Fault::held());
@@ -1525,11 +1532,8 @@ TEST_F(PauseTest, AReadServesThePushesThatCameBeforeItWasAsked) {
 // door. Once the block lifts the push is told, once.
 TEST_F(PauseTest, UnderABlockNothingIsJudgedAndNoReadLeaves) {
   std::unique_ptr<NotivoManager> receiver;
-  double before = 0;
-  auto manager = registeredWithAPaymentTold(receiver, before);
+  auto manager = restartedAfterAPaymentTold(receiver);
   ASSERT_TRUE(manager) << "never registered";
-  restart(manager);
-  receiver = pushReceiver();
   const std::string payments = pathOf("payments");
   countReadsFromHere();
   sandbox().script("GET", payments, sandbox::Fault::undated(502));
@@ -1592,11 +1596,8 @@ class UndatedFirstTest : public PauseTest, public testing::WithParamInterface<Un
 TEST_P(UndatedFirstTest, NoPushDatedAheadIsToldOnTheWordOfAnAnswerWithoutADate) {
   const UndatedFirstCase c = GetParam();
   std::unique_ptr<NotivoManager> receiver;
-  double before = 0;
-  auto manager = registeredWithAPaymentTold(receiver, before);
+  auto manager = restartedAfterAPaymentTold(receiver);
   ASSERT_TRUE(manager) << "never registered";
-  restart(manager);
-  receiver = pushReceiver();
   countReadsFromHere();
   sandbox().script("GET", pathOf("payments"), c.firstRead, c.undatedReads);
   bothMoveOn(1);

@@ -249,6 +249,17 @@ class PhoneBookingScreensTest : public BookingSandboxTest {
       EXPECT_EQ(labelsShowing(card, request.date), 1u) << request.id << ": " << request.date;
     }
   }
+  // From the first card, swiped to each in turn: each shows its request of `requests`, in order.
+  void swipeThroughShowing(const std::vector<RequestText>& requests) {
+    for (std::size_t page = 0; page < requests.size(); ++page) {
+      SCOPED_TRACE("card " + std::to_string(page + 1));
+      if (page > 0) ASSERT_NO_FATAL_FAILURE(swipeToNextCard());
+      ASSERT_EQ(inbox()->pageControl()->currentPage(), static_cast<int>(page));
+      auto card = shownCard();
+      ASSERT_TRUE(card);
+      expectShows(*card, requests[page]);
+    }
+  }
   // The requests the inbox lists now, as their cards should show them, in its order.
   static std::vector<RequestText> listedNow() {
     std::vector<RequestText> listed;
@@ -1044,14 +1055,7 @@ TEST_F(PhoneBookingScreensTest, AfterABookingPushEachCardSwipedToShowsItsRequest
     // Urgent first, red; the cancelled request grey.
     EXPECT_EQ(inbox()->pageControl()->colorForDot(0), UIColorMerchant::MTRedColor());
     EXPECT_EQ(inbox()->pageControl()->colorForDot(1), UIColorMerchant::MTMediumGrayColor());
-    for (std::size_t page = 0; page < expected.size(); ++page) {
-      SCOPED_TRACE("card " + std::to_string(page + 1));
-      if (page > 0) swipeToNextCard();
-      ASSERT_EQ(inbox()->pageControl()->currentPage(), static_cast<int>(page));
-      auto card = shownCard();
-      ASSERT_TRUE(card);
-      expectShows(*card, expected[page]);
-    }
+    ASSERT_NO_FATAL_FAILURE(swipeThroughShowing(expected));
   }
 }
 
@@ -1072,14 +1076,7 @@ TEST_F(PhoneBookingScreensTest, ACardWhoseRequestLeftTheStoreMeanwhileStillShows
   bookingPushArrives(pushes);
   ASSERT_FALSE(KVBooking::fetchWithIdentifier(answered)) << "the listing no longer holds it";
   ASSERT_EQ(inbox()->pageControl()->numberOfPages(), 7);
-  for (std::size_t page = 0; page < cards.size(); ++page) {
-    SCOPED_TRACE("card " + std::to_string(page + 1));
-    if (page > 0) swipeToNextCard();
-    ASSERT_EQ(inbox()->pageControl()->currentPage(), static_cast<int>(page));
-    auto card = shownCard();
-    ASSERT_TRUE(card);
-    expectShows(*card, cards[page]);
-  }
+  ASSERT_NO_FATAL_FAILURE(swipeThroughShowing(cards));
   while (inbox()->pageControl()->currentPage() > kAnswered) swipeToNextCard(true);
   auto fixed = std::dynamic_pointer_cast<KVBookingG3CollectionViewCell>(shownCard());
   ASSERT_TRUE(fixed);
