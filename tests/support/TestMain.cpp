@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -17,13 +22,37 @@ std::filesystem::path testFolder() {
   return std::filesystem::temp_directory_path() / ("mc-test-" + std::to_string(::getpid()));
 }
 
+void removeTestFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(testFolder(), ignored);
+}
+
+// The folders of test processes that no longer run (killed, a test command stopped, a crash).
+void removeFoldersOfEndedProcesses() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    constexpr std::string_view kPrefix = "mc-test-";
+    if (name.size() <= kPrefix.size() || name.compare(0, kPrefix.size(), kPrefix) != 0) continue;
+    const std::string digits = name.substr(kPrefix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+    const auto pid = static_cast<pid_t>(std::stol(digits));
+    if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
 // Every test process gets its own data and settings folders, so that nothing touches the user's.
 // Process ids come round again: whatever an earlier process of the same id left is removed first,
-// so no test starts with another one's settings.
+// so no test starts with another one's settings. The folder goes at the process's end, after the
+// objects made during the tests are destroyed (the settings save themselves then).
 void isolateFolders() {
+  removeFoldersOfEndedProcesses();
   const auto base = testFolder();
   std::error_code ignored;
   std::filesystem::remove_all(base, ignored);
+  std::atexit(removeTestFolder);
   std::filesystem::create_directories(base / "data");
   std::filesystem::create_directories(base / "cache");
   std::filesystem::create_directories(base / "settings");
@@ -76,7 +105,5 @@ int main(int argc, char** argv) {
 #ifdef MC_HAVE_SANDBOX
   SandboxFixture::stopShared();
 #endif
-  std::error_code ignored;
-  std::filesystem::remove_all(testFolder(), ignored);
   return status;
 }
